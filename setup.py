@@ -1,0 +1,42 @@
+"""Hands the build to CMake, with the definitions in the environment variable CMAKE_ARGS."""
+
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+
+class CMakeBuild(build_ext):
+    def build_extension(self, extension):
+        destination = Path(self.get_ext_fullpath(extension.name)).parent
+        definitions = [f"-DPython_EXECUTABLE={sys.executable}"]
+        definitions += shlex.split(os.environ.get("CMAKE_ARGS", ""))
+        for arguments in (
+            ["-S", ".", "-B", self.build_temp, "-GNinja", *definitions],
+            ["--build", self.build_temp],
+            ["--install", self.build_temp, "--prefix", destination],
+        ):
+            if subprocess.call(["cmake", *arguments]) != 0:
+                sys.exit("CMake failed; its message is above.")
+
+
+# A new folder each time, so that no build can carry the network of an earlier one.
+with tempfile.TemporaryDirectory() as build_folder:
+    setup(
+        name="ZORBANT_CPU",
+        version="1.0.0",
+        description="One neural network, carried inside a Python module and run on the CPU",
+        long_description=Path("README.md").read_text(encoding="utf-8"),
+        long_description_content_type="text/markdown",
+        python_requires=">=3.6",
+        install_requires=["numpy"],
+        packages=[],
+        ext_modules=[Extension("ZORBANT_CPU", sources=[])],
+        cmdclass={"build_ext": CMakeBuild},
+        options={"build": {"build_base": build_folder}},
+    )
