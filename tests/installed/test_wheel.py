@@ -1,0 +1,116 @@
+"""Building with pip, and using the result in an environment that has nothing else."""
+
+import os
+import shutil
+import sys
+from pathlib import Path
+
+import pytest
+from PIL import Image
+
+from copying_network import INIT, PREDICT, parse
+from get_caffe2 import caffe2_root
+from netdef import write_networks
+from support import ROOT, run
+
+EXAMPLE = ROOT / "examples" / "compare_pictures.py"
+PRINT_SHAPE = """
+import sys, numpy, ZORBANT_CPU
+result = ZORBANT_CPU.Predictor().submit(numpy.ones((1, 3, 112, 112), "float32"))
+libraries = {line.split(None, 5)[5] for line in open("/proc/self/maps") if "libzorbant" in line}
+assert libraries and all(path.startswith(sys.prefix) for path in libraries), libraries
+print(result.shape)
+"""
+
+
+def new_environment(folder):
+    """Returns its interpreter. Its pip is the one that came with Python, however old."""
+    run(sys.executable, "-m", "venv", folder)
+    return folder / "bin" / "python"
+
+
+def result_shape(python):
+    return run(python, "-c", PRINT_SHAPE).stdout.splitlines()[-1]
+
+
+@pytest.fixture(scope="module")
+def installed(tmp_path_factory):
+    """Two interpreters: one given networks of its own, then one given a wheel from the same tree."""
+    folder = tmp_path_factory.mktemp("installed")
+    source, cache = folder / "source", folder / "cache" / "zorbant_cpu"
+    shutil.copytree(ROOT, source, ignore=shutil.ignore_patterns("build", ".*"))
+    cache.mkdir(parents=True)
+    (cache / caffe2_root().name).symlink_to(caffe2_root())
+
+    own = new_environment(folder / "own")
+    write_networks(source / "my nets", parse(INIT), parse(PREDICT))
+    networks = (
+        "'-DZORBANT_INIT_NET=my nets/init_net.pb' '-DZORBANT_PREDICT_NET=my nets/predict_net.pb'"
+    )
+    run(
+        own,
+        "-m",
+        "pip",
+        "install",
+        ".",
+        cwd=source,
+        CMAKE_ARGS=networks,
+        XDG_CACHE_HOME=cache.parent,
+    )
+    downloaded = set(os.listdir(cache)) - {caffe2_root().name}
+
+    default = new_environment(folder / "default")
+    run(default, "-m", "pip", "wheel", "--no-deps", "--wheel-dir", folder, ".", cwd=source)
+    shutil.rmtree(source)
+    shutil.rmtree(cache)
+    run(default, "-m", "pip", "install", *folder.glob("*.whl"))
+
+    yield {"own": own, "downloaded": downloaded, "default": default}
+    shutil.rmtree(folder)
+
+
+def test_own_networks_are_built_in_and_no_weights_downloaded(installed):
+    assert result_shape(installed["own"]) == "(1, 3, 112, 112)"
+    assert not installed["downloaded"]
+
+
+def test_the_wheel_has_the_default_network_and_needs_only_numpy(installed):
+    assert result_shape(installed["default"]) == "(1, 512)"
+    assert (
+        "Requires: numpy\n" in run(installed["default"], "-m", "pip", "show", "ZORBANT_CPU").stdout
+    )
+
+
+def test_the_libraries_lie_beside_the_module_with_their_licences(installed):
+    where = run(installed["default"], "-c", "import ZORBANT_CPU; print(ZORBANT_CPU.__file__)")
+    module = Path(where.stdout.strip())
+    files = list(module.with_name("ZORBANT_CPU.libs").iterdir())
+    assert {"LICENSE", "NOTICE"} <= {file.name for file in files}
+    assert sum(file.stat().st_size for file in [module, *files]) <= 500e6
+    assert "[$ORIGIN/ZORBANT_CPU.libs]" in run("readelf", "-d", module).stdout
+
+
+def test_a_type_checker_finds_the_stub(installed, tmp_path):
+    program = "import ZORBANT_CPU; ZORBANT_CPU.Predictor(gpu='0')"
+    mypy = "mypy", "--python-executable", installed["default"], "-c", program
+    report = run(*mypy, cwd=tmp_path, succeeds=False).stdout
+    assert 'incompatible type "str"; expected "int"' in report
+    assert "Found 1 error" in report
+
+
+def test_the_example_compares_pictures_and_names_an_unreadable_one(installed, tmp_path):
+    python = installed["default"]
+    run(python, "-m", "pip", "install", "--prefer-binary", "pillow")
+    fractal = Image.effect_mandelbrot((300, 200), (-2, -1, 1, 1), 50)
+    fractal.save(tmp_path / "a.png")
+    fractal.resize((600, 400)).convert("RGB").save(tmp_path / "b.jpg", quality=95)
+    Image.new("RGBA", (5, 9), "teal").save(tmp_path / "c.png")
+    (tmp_path / "cut.png").write_bytes((tmp_path / "a.png").read_bytes()[:200])
+
+    table = run(python, EXAMPLE, "a.png", "b.jpg", "c.png", cwd=tmp_path).stdout.splitlines()
+    itself, alike, unlike = map(float, table[-3].split()[2:])
+    assert itself == 1
+    assert alike > 0.9 > unlike
+
+    refusal = run(python, EXAMPLE, "a.png", "cut.png", cwd=tmp_path, succeeds=False).stderr
+    assert refusal.startswith("Cannot read the picture cut.png")
