@@ -32,9 +32,10 @@ endfunction()
 function(add_scripted_module target script)
   set(folder "${PROJECT_BINARY_DIR}/${target}")
   set(networks "${folder}/init_net.pb" "${folder}/predict_net.pb")
+  set(path "${PROJECT_SOURCE_DIR}/tools" $ENV{PYTHONPATH})  # pip puts the build's packages there.
+  list(JOIN path ":" path)
   add_custom_command(OUTPUT ${networks}
-    COMMAND "${CMAKE_COMMAND}" -E env "PYTHONPATH=${PROJECT_SOURCE_DIR}/tools"
-            "${Python_EXECUTABLE}" "${script}" "${folder}"
+    COMMAND "${CMAKE_COMMAND}" -E env "PYTHONPATH=${path}" "${Python_EXECUTABLE}" "${script}" "${folder}"
     DEPENDS "${script}" "${PROJECT_SOURCE_DIR}/tools/netdef.py"
     COMMENT "Writing the networks of ${target}" USES_TERMINAL VERBATIM)
   add_custom_target(${target}_networks DEPENDS ${networks})
