@@ -103,7 +103,7 @@ class Hostile(np.ndarray):
     """An array that can only be read through its C structure."""
 
     def __getattribute__(self, name):
-        raise AssertionError(name)
+        assert name == "__array_finalize__"  # NumPy's own, when it makes the view.
 
     __getitem__ = __array__ = None
 
@@ -200,7 +200,7 @@ MISUSES = {
     "a sibling class": lambda _: type("Sibling", Predictor.__bases__, {})(),
     "copy": copy.copy,
     "pickle": pickle.dumps,
-    "old pickle": lambda p: pickle.dumps(p, protocol=0),
+    "old pickle": lambda p: pickle.loads(pickle.dumps(p, protocol=0)),
 }
 
 
