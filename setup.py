@@ -25,7 +25,8 @@ class CMakeBuild(build_ext):
                 sys.exit("CMake failed; its message is above.")
 
 
-# A new folder each time, so that no build can carry the network of an earlier one.
+# A new folder each time, so that no build can carry the network of an earlier one. The metadata
+# goes there too: left beside this file, an old pip takes it for an installation.
 with tempfile.TemporaryDirectory() as build_folder:
     setup(
         name="ZORBANT_CPU",
@@ -38,5 +39,5 @@ with tempfile.TemporaryDirectory() as build_folder:
         packages=[],
         ext_modules=[Extension("ZORBANT_CPU", sources=[])],
         cmdclass={"build_ext": CMakeBuild},
-        options={"build": {"build_base": build_folder}},
+        options={"build": {"build_base": build_folder}, "egg_info": {"egg_base": build_folder}},
     )
