@@ -24,7 +24,8 @@ CXX_FILES := $(wildcard */*.cc */*.h)
 
 TEST_PACKAGES := pytest onnx onnxruntime pillow mypy
 LINT_PACKAGES := clang-format==21.1.7 clang-tidy==21.1.6 ruff==0.16.10
-SANITIZERS := -fsanitize=address,undefined -fno-sanitize-recover=all -g
+# The vptr check needs protobuf's type information, which Caffe2 hides.
+SANITIZERS := -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all -g
 
 # The commands here are about the default network, whatever the shell has set for pip.
 unexport CMAKE_ARGS
@@ -75,7 +76,7 @@ format: $(ENV)/lint-ready
 	$(IN_ENV) clang-format -i $(CXX_FILES)
 
 clean:
-	rm -rf build *.egg-info
+	rm -rf build
 
 configure: $(ENV)/ready
 	$(CONFIGURE) -B $(OUT)/release

@@ -49,6 +49,7 @@ bool endsEarly(std::string_view bytes) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the provider is handed over.
 caffe2::NetDef loadNetDef(NetTextProvider provider) {
   // The copy of the text is a temporary, gone before the message takes up memory.
   std::string bytes = base64Decode(std::string(provider()));

@@ -80,7 +80,7 @@ py::array_t<float> Predictor::submit(const py::array& array) {
   caffe2::Workspace& workspace = *state_->workspace;
 
   caffe2::Blob& inputBlob = findBlob(workspace, kInputBlob);
-  caffe2::TensorCPU input(kInputShape, caffe2::CPU);
+  const caffe2::TensorCPU input(kInputShape, caffe2::CPU);
   copyInput(array, input.mutable_data<float>());
   caffe2::BlobGetMutableTensor(&inputBlob, caffe2::CPU)->CopyFrom(input);
 

@@ -32,7 +32,8 @@ void containExceptions(py::handle type) {
   for (const auto& [name, member] : py::reinterpret_borrow<py::dict>(native->tp_dict)) {
     if (PyInstanceMethod_Check(member.ptr())) {
       auto* method = reinterpret_cast<PyCFunctionObject*>(py::detail::get_function(member).ptr());
-      method->m_ml->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(dispatcher));
+      method->m_ml->ml_meth =
+          reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(dispatcher));
     }
   }
 }

@@ -47,7 +47,7 @@ struct pybind11::detail::type_caster<zq::Self<T>> {
     if (!PyObject_TypeCheck(object.ptr(), info->type)) {
       return false;
     }
-    value_and_holder slot = reinterpret_cast<instance*>(object.ptr())->get_value_and_holder(info);
+    const auto slot = reinterpret_cast<instance*>(object.ptr())->get_value_and_holder(info);
     value.held = slot.holder_constructed() ? slot.value_ptr<T>() : nullptr;
     return true;
   }

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
-#include <string_view>
 
 #include <pybind11/pybind11.h>
 
@@ -13,13 +12,13 @@ namespace py = pybind11;
 
 namespace {
 
-constexpr std::string_view kBuildVersion =
+constexpr const char* kBuildVersion =
     PYBIND11_TOSTRING(PY_MAJOR_VERSION) "." PYBIND11_TOSTRING(PY_MINOR_VERSION);
 
 // No digit may follow, or a build for 3.1 would take 3.11 for its own.
 bool isBuildVersion(const char* version) {
-  const std::size_t length = kBuildVersion.size();
-  return std::strncmp(version, kBuildVersion.data(), length) == 0 &&
+  const std::size_t length = std::strlen(kBuildVersion);
+  return std::strncmp(version, kBuildVersion, length) == 0 &&
          (version[length] < '0' || version[length] > '9');
 }
 
@@ -45,7 +44,7 @@ extern "C" PYBIND11_EXPORT PyObject* PyInit_ZORBANT_CPU() {
     return PyErr_Format(PyExc_ImportError,
                         "Python version mismatch: module was compiled for Python %s, "
                         "but the interpreter version is incompatible: %s.",
-                        kBuildVersion.data(), version);
+                        kBuildVersion, version);
   }
 
 #if PY_VERSION_HEX < 0x03070000

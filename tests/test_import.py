@@ -58,9 +58,8 @@ def test_a_failed_import_is_an_unchained_import_error_and_can_be_retried():
     del os.environ["RIGGED_FAILURE"]
     from ZORBANT_CPU import Predictor, zqException
     """
-    assert (
-        "Error" in run_python("rigged_module", REPORT_IMPORT_ERROR + retry, RIGGED_FAILURE=1).stdout
-    )
+    done = run_python("rigged_module", REPORT_IMPORT_ERROR + retry, RIGGED_FAILURE=1)
+    assert "Error" in done.stdout
 
 
 def test_a_second_run_of_the_entry_point_fails_and_spoils_nothing():

@@ -14,6 +14,9 @@ from netdef import write_networks
 from support import ROOT, run
 
 EXAMPLE = ROOT / "examples" / "compare_pictures.py"
+OWN_NETWORKS = (
+    "-DZORBANT_INIT_NET='my nets/init_net.pb' -DZORBANT_PREDICT_NET='my nets/predict_net.pb'"
+)
 PRINT_SHAPE = """
 import sys, numpy, ZORBANT_CPU
 result = ZORBANT_CPU.Predictor().submit(numpy.ones((1, 3, 112, 112), "float32"))
@@ -29,13 +32,17 @@ def new_environment(folder):
     return folder / "bin" / "python"
 
 
+def pip(python, *arguments, **options):
+    return run(python, "-m", "pip", *arguments, **options).stdout
+
+
 def result_shape(python):
     return run(python, "-c", PRINT_SHAPE).stdout.splitlines()[-1]
 
 
 @pytest.fixture(scope="module")
 def installed(tmp_path_factory):
-    """Two interpreters: one given networks of its own, then one given a wheel from the same tree."""
+    """Two interpreters: one got networks of its own, then one got a wheel from the same tree."""
     folder = tmp_path_factory.mktemp("installed")
     source, cache = folder / "source", folder / "cache" / "zorbant_cpu"
     shutil.copytree(ROOT, source, ignore=shutil.ignore_patterns("build", ".*"))
@@ -44,26 +51,14 @@ def installed(tmp_path_factory):
 
     own = new_environment(folder / "own")
     write_networks(source / "my nets", parse(INIT), parse(PREDICT))
-    networks = (
-        "'-DZORBANT_INIT_NET=my nets/init_net.pb' '-DZORBANT_PREDICT_NET=my nets/predict_net.pb'"
-    )
-    run(
-        own,
-        "-m",
-        "pip",
-        "install",
-        ".",
-        cwd=source,
-        CMAKE_ARGS=networks,
-        XDG_CACHE_HOME=cache.parent,
-    )
+    pip(own, "install", ".", cwd=source, CMAKE_ARGS=OWN_NETWORKS, XDG_CACHE_HOME=cache.parent)
     downloaded = set(os.listdir(cache)) - {caffe2_root().name}
 
     default = new_environment(folder / "default")
-    run(default, "-m", "pip", "wheel", "--no-deps", "--wheel-dir", folder, ".", cwd=source)
+    pip(default, "wheel", "--no-deps", "--wheel-dir", folder, ".", cwd=source)
     shutil.rmtree(source)
     shutil.rmtree(cache)
-    run(default, "-m", "pip", "install", *folder.glob("*.whl"))
+    pip(default, "install", *folder.glob("*.whl"))
 
     yield {"own": own, "downloaded": downloaded, "default": default}
     shutil.rmtree(folder)
@@ -76,9 +71,7 @@ def test_own_networks_are_built_in_and_no_weights_downloaded(installed):
 
 def test_the_wheel_has_the_default_network_and_needs_only_numpy(installed):
     assert result_shape(installed["default"]) == "(1, 512)"
-    assert (
-        "Requires: numpy\n" in run(installed["default"], "-m", "pip", "show", "ZORBANT_CPU").stdout
-    )
+    assert "Requires: numpy\n" in pip(installed["default"], "show", "ZORBANT_CPU")
 
 
 def test_the_libraries_lie_beside_the_module_with_their_licences(installed):
@@ -100,7 +93,7 @@ def test_a_type_checker_finds_the_stub(installed, tmp_path):
 
 def test_the_example_compares_pictures_and_names_an_unreadable_one(installed, tmp_path):
     python = installed["default"]
-    run(python, "-m", "pip", "install", "--prefer-binary", "pillow")
+    pip(python, "install", "--prefer-binary", "pillow")
     fractal = Image.effect_mandelbrot((300, 200), (-2, -1, 1, 1), 50)
     fractal.save(tmp_path / "a.png")
     fractal.resize((600, 400)).convert("RGB").save(tmp_path / "b.jpg", quality=95)
