@@ -19,9 +19,13 @@ SEED_HEADER = Path(__file__).resolve().parents[1] / "model_store" / "descramble.
 
 # A table and a loop: with one statement for each piece, a large network compiles for minutes.
 SOURCE_START = """\
+#include <sys/mman.h>
+
 #include "model_store/net_texts.h"
 
-static const char kPieces[][{piece_length} + 1] = {{
+constexpr std::size_t kPage = 4096;
+
+alignas(kPage) static const char kPieces[][{piece_length} + 1] = {{
 """
 SOURCE_END = """\
 }};
@@ -32,6 +36,8 @@ std::string zq::{builder}() {{
   for (const char* piece : kPieces) {{
     text.append(piece);
   }}
+  // The pieces are not read again, so their pages of the module file need not stay resident.
+  madvise(const_cast<char*>(kPieces[0]), sizeof kPieces / kPage * kPage, MADV_DONTNEED);
   return text;
 }}
 """
