@@ -26,7 +26,7 @@ def probe(module, name, *args, threads=2):
 
 
 def write_peer_model(path):
-    """Saves the model with its batch norms folded, as ours are, to spare the peer's start that."""
+    """Saves the model with its batch norms folded, as ours are, for a fair start."""
     options = onnxruntime.SessionOptions()
     options.graph_optimization_level = onnxruntime.GraphOptimizationLevel.ORT_ENABLE_BASIC
     options.optimized_model_filepath = str(path)
