@@ -30,8 +30,8 @@ std::uint64_t takeVarint(std::string_view& bytes) {
 bool endsEarly(std::string_view bytes) {
   enum WireType : std::uint8_t { kVarint = 0, kFixed64 = 1, kSized = 2, kFixed32 = 5 };
   while (!bytes.empty()) {
-    const std::uint64_t tag = takeVarint(bytes);
-    const std::uint64_t type = tag & 7;
+    const auto tag = static_cast<std::uint32_t>(takeVarint(bytes));  // All that protobuf keeps.
+    const std::uint32_t type = tag & 7;
     std::uint64_t size = 0;
     if (tag != 0 && type == kVarint) {
       takeVarint(bytes);

@@ -87,8 +87,10 @@ std::string sampleBytes() {
       op { type: "Mul" input: ["1", "w"] output: "324" device_option { device_type: 5 } })";
   caffe2::NetDef net;
   check(caffe2::TextFormat::ParseFromString(text, &net), "the sample parses");
-  // Then fields of a later Caffe2, one of each other wire type, with zeros to step over.
-  return wireBytes(net) + "\xa0\x06\0"s + "\xa1\x06\0\0\0\0\0\0\0\0"s + "\xa5\x06\0\0\0\0"s;
+  // Then fields of a later Caffe2, of each other wire type, with zeros to step over. The first is
+  // the longest varint there is.
+  return wireBytes(net) + "\xa0\x06\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01" + "\xa0\x06\0"s +
+         "\xa1\x06\0\0\0\0\0\0\0\0"s + "\xa5\x06\0\0\0\0"s;
 }
 
 void decodingEndsAtTheFirstForeignCharacter() {
@@ -152,6 +154,7 @@ void bytesThatDoNotParseAreAnError() {
       {"no message at all", "\xff\xff\xff"},
       {"cut off", sample.substr(0, sample.size() - 1)},
       {"a zero tag between fields", sample + '\0' + sample},
+      {"a tag that is zero in its low 32 bits", sample + "\x80\x80\x80\x80\x10\0"s + sample},
       {"an end-of-group tag between fields", sample + '\x0c' + sample},
       {"a zero tag at the end", sample + '\0'},
       {"only zeros", std::string(8, '\0')},
