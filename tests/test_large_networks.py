@@ -23,6 +23,15 @@ def test_the_default_network_agrees_with_onnx_runtime(reference_embeddings, isa,
     assert np.abs(embeddings - reference_embeddings).max() < 1e-4
 
 
+@pytest.mark.parametrize("value", [np.nan, np.inf, -np.inf])
+def test_one_value_that_is_not_finite_spoils_its_own_embedding_only(value, tmp_path):
+    good, bad = pictures()[[-1, -1]]
+    bad[0, 2, 111, 111] = value
+    before, spoilt, after = outputs_of("module", [good, bad, good], tmp_path)
+    assert np.isnan(spoilt).all()
+    assert np.array_equal(after, before)
+
+
 @pytest.mark.parametrize(("net", "full", "rest"), [("init", 94_123, 1_652), ("predict", 4, 1_448)])
 def test_the_full_size_texts_are_cut_into_whole_pieces_and_a_rest(net, full, rest):
     with (BUILD / "full_size_module" / f"{net}_net_text.cc").open() as source:

@@ -116,7 +116,12 @@ def resnet18(weights):
     # Pool before copying out: CopyIDEEPToCPU silently mixes up the values of any larger plane.
     add_op(net, "AveragePool", [x], ["average"], IDEEP, global_pooling=1)
     add_op(net, "CopyIDEEPToCPU", ["average"], ["features"], IDEEP)
-    add_op(net, "Flatten", ["features"], ["324"])
+    add_op(net, "Flatten", ["features"], ["embedding"])
+
+    # oneDNN's operators swallow NaN, so carry it past them: x - x is 0 only if x is finite.
+    add_op(net, "SumElements", ["1"], ["sum"])
+    add_op(net, "Sub", ["sum", "sum"], ["zero_or_nan"])
+    add_op(net, "Add", ["embedding", "zero_or_nan"], ["324"])
 
     add_op(init, "Free", ["scratch"], ["scratch"])
     add_op(init, "ConstantFill", [], ["1"], shape=(1, 3, 112, 112))
