@@ -25,7 +25,7 @@ def load_schema():
 
     pool = descriptor_pool.DescriptorPool()
     pool.Add(schema)
-    return pool
+    return pool.FindFileByName(schema.name)
 
 
 def message_class(descriptor):
@@ -34,7 +34,9 @@ def message_class(descriptor):
     return message_factory.MessageFactory().GetPrototype(descriptor)  # Python 3.6's protobuf
 
 
-NetDef = message_class(load_schema().FindMessageTypeByName("caffe2.NetDef"))
+# All are held: Python 3.7's protobuf frees the classes of nested messages while they are in use.
+MESSAGES = {name: message_class(kind) for name, kind in load_schema().message_types_by_name.items()}
+NetDef = MESSAGES["NetDef"]
 
 
 def add_op(net, kind, inputs, outputs, device=CPU, **arguments):
