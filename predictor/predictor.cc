@@ -11,6 +11,7 @@
 #include "model_store/net_loader.h"
 #include "model_store/net_texts.h"
 #include "predictor/exception.h"
+#include "predictor/forks.h"
 #include "predictor/input.h"
 #include "predictor/shapes.h"
 
@@ -52,6 +53,8 @@ py::array_t<float> toArray(const caffe2::TensorCPU& tensor) {
 }  // namespace
 
 Predictor::Predictor(int gpu) : state_(std::make_unique<PredictorState>(gpu)) {
+  prepareForForks();
+
   report("Initializing.");
   std::cout << "[ZORBANT] Mode: " << "Cpu only" << std::endl;
   report("Loading predictor.");

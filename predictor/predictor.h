@@ -10,8 +10,9 @@ struct PredictorState;
 
 // The embedded network, loaded and ready to run. Each predictor has its own copy of the parameters.
 //
-// A predictor takes no locks: callers hold the interpreter lock, and it is never released. Its own
-// failures are zq::Exception; what the model store or Caffe2 throws passes through unchanged.
+// A predictor takes no locks: callers hold the interpreter lock, and keep it while Caffe2 runs. It
+// works on both sides of a fork. Its own failures are zq::Exception; what the model store or Caffe2
+// throws passes through unchanged.
 class Predictor {
  public:
   // Loads the network and writes four progress lines to standard output. `gpu` has no effect.

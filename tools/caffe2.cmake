@@ -13,10 +13,14 @@ target_include_directories(Caffe2::Caffe2 INTERFACE "${caffe2_root}/include" "${
 # The libraries have the old std::string, and hide the part of protobuf that its assertions call.
 target_compile_definitions(Caffe2::Caffe2 INTERFACE _GLIBCXX_USE_CXX11_ABI=0 NDEBUG)
 
+# pybind11 modules share their state, strings and all, if they give their library the same name.
+target_compile_definitions(Caffe2::Caffe2 INTERFACE PYBIND11_STDLIB="_libstdcpp_old_string")
+
 # We call nothing in the second library, but the first lacks MKL symbols that only it has.
 target_link_libraries(Caffe2::Caffe2 INTERFACE
   -Wl,--push-state,--no-as-needed
   "${CAFFE2_LIBRARY_DIR}/libzorbant_torch_cpu.so"
   "${CAFFE2_LIBRARY_DIR}/libzorbant_torch.so"
   "${CAFFE2_LIBRARY_DIR}/libzorbant_c10.so"
+  "${CAFFE2_LIBRARY_DIR}/libzorbant_gomp.so"
   -Wl,--pop-state)

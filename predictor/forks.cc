@@ -1,0 +1,28 @@
+#include "predictor/forks.h"
+
+#include <new>
+
+#include <pthread.h>
+
+// From OpenMP 5.0. Declared here, as clang-tidy cannot read the <omp.h> of g++.
+extern "C" int omp_pause_resource_all(int kind);
+
+namespace zq {
+namespace {
+
+constexpr int kOmpPauseSoft = 1;
+
+// Ends only the workers of the thread that forks, which is the one thread that the child has.
+void endWorkers() { omp_pause_resource_all(kOmpPauseSoft); }
+
+}  // namespace
+
+void prepareForForks() {
+  static bool prepared = false;
+  if (!prepared && pthread_atfork(endWorkers, nullptr, nullptr) != 0) {
+    throw std::bad_alloc();
+  }
+  prepared = true;
+}
+
+}  // namespace zq
