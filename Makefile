@@ -22,7 +22,7 @@ SOURCES := CMakeLists.txt setup.py pyproject.toml \
            $(filter-out %__pycache__,$(wildcard model_store/* predictor/* python_module/* tools/*))
 CXX_FILES := $(wildcard */*.cc */*.h)
 
-TEST_PACKAGES := pytest onnx onnxruntime pillow mypy
+TEST_PACKAGES := build pytest onnx onnxruntime pillow mypy
 LINT_PACKAGES := clang-format==21.1.7 clang-tidy==21.1.6 ruff==0.16.10
 # The vptr check needs protobuf's type information, which Caffe2 hides.
 SANITIZERS := -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all -g
