@@ -1,6 +1,7 @@
 """Hands the build to CMake, with the definitions in the environment variable CMAKE_ARGS."""
 
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -10,8 +11,38 @@ from pathlib import Path
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
+TRIAL = """
+import sys
+sys.path.insert(0, sys.argv[1])
+try:
+    import ZORBANT_CPU
+    ZORBANT_CPU.Predictor()
+except Exception as error:
+    sys.exit(str(error).partition("\\n")[0])  # Caffe2 appends a native backtrace.
+"""
+
+
+def try_module(folder, cmake_cache):
+    """Stops the build unless the module in `folder` can construct a predictor."""
+    command = [sys.executable, "-c", TRIAL, folder]
+    trial = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
+    if trial.returncode != 0:
+        files = re.findall(rb"^(ZORBANT_\w+_NET):\w+(=.+)", cmake_cache.read_bytes(), re.MULTILINE)
+        networks = " and ".join(os.fsdecode(b"".join(file)) for file in files)
+        sys.exit(
+            f"No predictor can be made from {networks or 'the default network'} "
+            f"(exit status {trial.returncode}):\n{os.fsdecode(trial.stderr)}"
+        )
+
 
 class CMakeBuild(build_ext):
+    def run(self):
+        if self.inplace:
+            sys.exit(
+                "ZORBANT_CPU is all compiled, so it cannot be editable. Install it without -e."
+            )
+        super().run()
+
     def build_extension(self, extension):
         destination = Path(self.get_ext_fullpath(extension.name)).parent
         definitions = [f"-DPython_EXECUTABLE={sys.executable}"]
@@ -23,6 +54,7 @@ class CMakeBuild(build_ext):
         ):
             if subprocess.call(["cmake", *arguments]) != 0:
                 sys.exit("CMake failed; its message is above.")
+        try_module(destination, Path(self.build_temp, "CMakeCache.txt"))
 
 
 # A new folder each time, so that no build can carry the network of an earlier one. The metadata
