@@ -19,10 +19,20 @@ def embed(predictor, picture):
     return embedding / np.linalg.norm(embedding)
 
 
+def to_rgb(picture):
+    """By itself, convert("RGB") would clip 16-bit grey and show what lies under transparency."""
+    if picture.mode.startswith("I"):
+        grey = np.asarray(picture)
+        grey = np.where(grey == picture.info.get("transparency"), 255, grey >> 8)
+        picture = Image.fromarray(grey.astype(np.uint8))
+    white = Image.new("RGBA", picture.size, "white")
+    return Image.alpha_composite(white, picture.convert("RGBA")).convert("RGB")
+
+
 def read_picture(path):
     try:
         with Image.open(path) as picture:
-            return ImageOps.exif_transpose(picture).convert("RGB")
+            return to_rgb(ImageOps.exif_transpose(picture))
     except (OSError, ValueError, SyntaxError, Image.DecompressionBombError) as error:
         sys.exit(f"Cannot read the picture {path}: {error}")
 
