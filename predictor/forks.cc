@@ -4,8 +4,8 @@
 
 #include <pthread.h>
 
-// From OpenMP 5.0. Declared here, as clang-tidy cannot read the <omp.h> of g++.
-extern "C" int omp_pause_resource_all(int kind);
+// OpenMP's omp_pause_resource_all, under the private name that tools/get_caffe2.py gives it.
+extern "C" int omp_pause_resource_all_zorbant(int kind);
 
 namespace zq {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr int kOmpPauseSoft = 1;
 
 // Ends only the workers of the thread that forks, which is the one thread that the child has.
-void endWorkers() { omp_pause_resource_all(kOmpPauseSoft); }
+void endWorkers() { omp_pause_resource_all_zorbant(kOmpPauseSoft); }
 
 }  // namespace
 

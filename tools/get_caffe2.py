@@ -10,6 +10,7 @@ headers. The libraries taken from it do not link to Python, so they serve every 
 
 import argparse
 import hashlib
+import re
 import shutil
 import subprocess
 import sys
@@ -110,11 +111,15 @@ def openmp_runtime():
     return path
 
 
-def unique_symbols(libraries):
-    """The symbols that the loader merges across the process, whatever their library is called."""
+def shared_symbols(libraries):
+    """The symbols that ours would share with another PyTorch, whatever the libraries are called.
+
+    The loader merges the unique ones across the process, and PyTorch makes its OpenMP global.
+    """
     listing = subprocess.check_output(["nm", "-D", "--defined-only", "--portability", *libraries])
-    rows = [line.split() for line in listing.decode().splitlines()]
-    return sorted({row[0] for row in rows if row[1:2] == ["u"]})
+    unique = re.findall(r"^(\S+) u ", listing.decode(), re.MULTILINE)
+    openmp = re.findall(r"^((?:GOMP|omp)_\w+)\S* T ", listing.decode(), re.MULTILINE)
+    return sorted({*unique, *openmp})
 
 
 def patch_libraries(folder, patchelf, scratch):
@@ -123,7 +128,7 @@ def patch_libraries(folder, patchelf, scratch):
     subprocess.check_call(["strip", "--strip-unneeded", *libraries])
 
     renames = scratch / "renames.txt"
-    renames.write_text("".join(f"{name} {name}_zorbant\n" for name in unique_symbols(libraries)))
+    renames.write_text("".join(f"{name} {name}_zorbant\n" for name in shared_symbols(libraries)))
     replacements = [word for pair in LIBRARIES.items() for word in ("--replace-needed", *pair)]
     for library in libraries:
         for change in (
