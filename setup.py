@@ -27,20 +27,18 @@ def try_module(folder, cmake_cache):
     command = [sys.executable, "-c", TRIAL, folder]
     trial = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
     if trial.returncode != 0:
-        files = re.findall(rb"^(ZORBANT_\w+_NET):\w+(=.+)", cmake_cache.read_bytes(), re.MULTILINE)
-        networks = " and ".join(os.fsdecode(b"".join(file)) for file in files)
+        files = re.findall(r"ZORBANT_(\w+)_NET:\w+=(.+)", os.fsdecode(cmake_cache.read_bytes()))
+        networks = " and ".join(f"the {role.lower()} net {path}" for role, path in files)
         sys.exit(
-            f"No predictor can be made from {networks or 'the default network'} "
-            f"(exit status {trial.returncode}):\n{os.fsdecode(trial.stderr)}"
+            f"No predictor can be made from {networks or 'the default network'}. "
+            f"Predictor() ended with status {trial.returncode}:\n{os.fsdecode(trial.stderr)}"
         )
 
 
 class CMakeBuild(build_ext):
     def run(self):
         if self.inplace:
-            sys.exit(
-                "ZORBANT_CPU is all compiled, so it cannot be editable. Install it without -e."
-            )
+            sys.exit("ZORBANT_CPU is compiled and cannot be editable. Install it without -e.")
         super().run()
 
     def build_extension(self, extension):
