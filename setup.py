@@ -36,11 +36,6 @@ def try_module(folder, cmake_cache):
 
 
 class CMakeBuild(build_ext):
-    def run(self):
-        if self.inplace:
-            sys.exit("ZORBANT_CPU is compiled and cannot be editable. Install it without -e.")
-        super().run()
-
     def build_extension(self, extension):
         destination = Path(self.get_ext_fullpath(extension.name)).parent
         definitions = [f"-DPython_EXECUTABLE={sys.executable}"]
@@ -54,6 +49,10 @@ class CMakeBuild(build_ext):
                 sys.exit("CMake failed; its message is above.")
         try_module(destination, Path(self.build_temp, "CMakeCache.txt"))
 
+
+# The commands behind `pip install -e`, in old and in new setuptools.
+if {"develop", "editable_wheel"} & set(sys.argv):
+    sys.exit("ZORBANT_CPU is compiled and cannot be editable. Install it without -e.")
 
 # A new folder each time, so that no build can carry the network of an earlier one. The metadata
 # goes there too: left beside this file, an old pip takes it for an installation.
